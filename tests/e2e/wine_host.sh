@@ -106,11 +106,15 @@ windows_host() {
 }
 
 # Wine's background processes inherit the output of whoever starts them:
-# they are started with theirs going nowhere.
+# they are started with theirs going nowhere. The server stays up until
+# stop_wine: one that each program had to start again, with the prefix's
+# services, would cost seconds a start. It runs only in a prefix folder that
+# exists.
 start_wine() {
   export WINEPREFIX=$1/prefix TMPDIR=$1 WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1 || true
   wine wineboot -i >/dev/null 2>&1 || true
   local said status=0
