@@ -12,7 +12,8 @@
 #   remove_install_dir_value, remove_visual_studio_key, long_install_dir N
 #   sandbox, tool_dir, wizard_dir; tool_dir_windows, install_dir_windows
 #   scratch, tool_binary; for Wine wine_helpers, and the build's facts
-#   set_up STEP COMMAND...: one set-up step, checked
+#   set_up STEP COMMAND...: one set-up step, checked, named in step while
+#   it runs
 #
 # Every step that sets the registry up is checked, the value written read
 # back: one that fails returns 1 and leaves in sandbox_broken the step and
@@ -98,6 +99,7 @@ move_tool() {
 }
 
 set_up() {  # set_up STEP COMMAND...
+  step="the set-up, $1"
   local said attempt
   # Wine's own programs now and then fail to start on a busy host (seen
   # once in a few hundred starts): a step is tried once more.

@@ -59,7 +59,8 @@ fi
 
 open_sandbox "$mode" "$build"
 trap close_sandbox EXIT
-trap 'exit 143' INT TERM
+# A time limit or Ctrl-C says where it stopped the suite.
+trap 'printf "not ok - %s: stopped by a signal at: %s\n" "${current:-the set-up}" "${step:-the set-up}"; exit 143' INT TERM
 runs=$tool_binary
 [ "$mode" = wine ] && runs="$runs ($bits-bit) under $wine_loader"
 echo "$mode suite runs $runs as $(id -un 2>/dev/null || echo "uid $(id -u)") (uid $(id -u))"
@@ -67,6 +68,7 @@ echo "$mode suite runs $runs as $(id -un 2>/dev/null || echo "uid $(id -u)") (ui
 passed=0
 failed=0
 current=""
+step=""
 selected=yes
 
 # --- reporting -------------------------------------------------------------
@@ -83,11 +85,13 @@ set_up_held() {
 
 check() {  # check DESCRIPTION COMMAND...
   [ "$selected" = yes ] && set_up_held || return 0
+  step=$1
   if "${@:2}"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     printf 'not ok - %s: %s\n' "$current" "$1"
+    [[ " ${*:2} " != *" msiexec_"* ]] || msiexec_said
   fi
 }
 
@@ -95,6 +99,7 @@ check() {  # check DESCRIPTION COMMAND...
 # leaves out still sets its files up, silently, but runs and checks nothing.
 exec 3>&2
 scenario() {
+  [ "$selected" = no ] || set_up_held || true
   current=$1
   selected=yes
   sandbox_broken=""
@@ -114,19 +119,14 @@ has_bytes() {  # has_bytes FILE < EXPECTED
 
 absent() { [ ! -e "$1" ]; }
 
-# The sandbox as a sorted list of every entry with its type, mode and
-# content hash, leaving out the six files of the wizard folder, which are
-# checked one by one.
+# The sandbox as a sorted list of every entry with its type and mode, and of
+# every file's content hash, leaving out the six files of the wizard folder,
+# which are checked one by one.
 snapshot() {
-  local wizard=".${wizard_dir#"$sandbox"}"
-  (cd "$sandbox" && find . -printf '%y %m %p\n' | LC_ALL=C sort | while read -r type mode path; do
-    case $path in "$wizard"/TaskWizard.* | "$wizard"/ComponentWizard.*)
-      case ${path##*.} in ico | vsdir | vsz) continue ;; esac ;;
-    esac
-    hash=""
-    [ "$type" = f ] && hash=$(md5sum < "$path")
-    printf '%s %s %s %s\n' "$type" "$mode" "$path" "$hash"
-  done)
+  local wizard=".${wizard_dir#"$sandbox"}" name skip=()
+  for name in "${wizard_files[@]}"; do skip+=(-path "$wizard/$name" -o); done
+  (cd "$sandbox" && find . \( "${skip[@]}" -false \) -prune -o -printf '%y %m %p\n' \
+    -type f -exec md5sum {} + | LC_ALL=C sort)
 }
 
 # Runs the tool with the given arguments from the decoy working directory
@@ -136,6 +136,7 @@ run() {
   [ "$selected" = yes ] && set_up_held || return 0
   local before after status
   before=$(snapshot)
+  step="the tool with [$*]"
   run_tool "$@" > "$scratch/stdout" 2> "$scratch/stderr"
   status=$?
   after=$(snapshot)
@@ -279,9 +280,19 @@ launch_file_of_either() {  # launch_file_of_either WIZARD TOOL_DIR TOOL_DIR
 # --- Wine only ---------------------------------------------------------------
 
 # The MSI scenarios use packages of the tool with the sample wizard folders,
-# of this version and of the next, built from the release's template.
+# of this version and of the next, built from the release's template. A
+# run's verbose log is kept until the next one, for msiexec_said.
 msiexec_file() {  # msiexec_file /i|/x PACKAGE [PROPERTY=VALUE...], at the UI level $msi_ui
-  quiet_wine msiexec "$1" "$(windows_path "$2")" "${msi_ui:-/qn}" "${@:3}"
+  msiexec_status=0
+  quiet_wine msiexec "$1" "$(windows_path "$2")" "${msi_ui:-/qn}" "${@:3}" \
+    /l*v "$(windows_path "$scratch/msiexec.log")" || msiexec_status=$?
+  return "$msiexec_status"
+}
+# How the last msiexec run ended: its exit status and the end of its log,
+# past the properties Wine lists last.
+msiexec_said() {
+  echo "  msiexec exited with status $msiexec_status; its log ends:"
+  grep -a -v '^Property(' "$scratch/msiexec.log" | tr -d '\r' | tail -n 10 | cut -c 1-160 | sed 's/^/    /'
 }
 msiexec_package() {  # msiexec_package /i|/x VERSION [PROPERTY=VALUE...]
   msiexec_file "$1" "$build/tests/packages/WizardSetup-$2.msi" "${@:3}"
@@ -617,6 +628,7 @@ check "old TaskWizard.vsz untouched" has_bytes "$wizard_dir/TaskWizard.vsz" < <(
 expect_files -ComponentWizard.vsz -TaskWizard.ico TaskWizard.vsdir
 
 if [ "$mode" = native ]; then native_scenarios; else wine_scenarios; fi
+[ "$selected" = no ] || set_up_held || true
 
 printf '%s: %d passed, %d failed\n' "$mode" "$passed" "$failed"
 [ "$failed" -eq 0 ]
