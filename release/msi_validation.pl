@@ -3,7 +3,8 @@
 # them, which wixl does not: drops every table that holds no row (wixl
 # writes empty ones, some of a later schema than the package's), lists every
 # property that the UI sequence sets in SecureCustomProperties, so that the
-# execute sequence of an elevated installation gets it, and
+# execute sequence of an elevated installation gets it (unless it names a
+# folder), and
 # adds the _Validation table: each column's documented type, key, range,
 # foreign key and category, below.
 #
@@ -36,17 +37,23 @@ for my $table (grep { !/^_/ } lines_of('msiinfo', 'tables', $msi)) {
 
 # The upgrade search's properties, which RemoveExistingProducts reads on the
 # installer's side, and what else the UI sequence sets: the properties of
-# AppSearch, where it runs there, and of property actions (51); never a
-# folder, which the execute sequence resolves itself.
+# AppSearch, where it runs there, and of property actions (51). Never a
+# folder, which the execute sequence resolves itself, nor what a property
+# action copies into one: a standard user's folder must not reach an
+# installation elevated for them.
 my %ui = map { (split /\t/)[0] => 1 } rows('InstallUISequence');
+my %folder = map { (split /\t/)[0] => 1 } rows('Directory');
 my %secure;
 $secure{(split /\t/, $_, -1)[6]} = 1 for rows('Upgrade');
 if ($ui{AppSearch}) { $secure{(split /\t/)[0]} = 1 for rows('AppSearch') }
+my @copied;
 for (rows('CustomAction')) {
-  my ($action, $type, $source) = split /\t/;
-  $secure{$source} = 1 if $ui{$action} && ($type & 63) == 51;
+  my ($action, $type, $source, $target) = split /\t/, $_, -1;
+  next unless ($type & 63) == 51;
+  $secure{$source} = 1 if $ui{$action};
+  push @copied, $target =~ /\[([A-Za-z_][A-Za-z0-9_.]*)\]/g if $folder{$source};
 }
-delete @secure{map { (split /\t/)[0] } rows('Directory')};
+delete @secure{keys %folder, @copied};
 my $secure = join(';', sort keys %secure);
 run('msibuild', $msi, '-q',
     "UPDATE `Property` SET `Value`='$secure' WHERE `Property`='SecureCustomProperties'");
@@ -88,9 +95,6 @@ SEQUENCE|Condition|Y|||||Condition||Skips the action when false
 SEQUENCE|Sequence|Y|-4|32767|||||Position of the action; negative for the exit dialogs
 AppSearch|Property|N|||||Identifier||Property the search sets
 AppSearch|Signature_|N|||Signature;RegLocator;IniLocator;DrLocator;CompLocator|1|Identifier||Signature or locator searched for
-CompLocator|Signature_|N|||||Identifier||Key of the search, and the signature it may name
-CompLocator|ComponentId|N|||||Guid||Component whose key path is searched for
-CompLocator|Type|Y|0|1|||||Whether that key path is a folder (0) or a file (1)
 Binary|Name|N|||||Identifier||Key of the stream
 Binary|Data|N|||||Binary||The stream's bytes
 Component|Component|N|||||Identifier||Key of the component

@@ -297,18 +297,42 @@ msiexec_said() {
 msiexec_package() {  # msiexec_package /i|/x VERSION [PROPERTY=VALUE...]
   msiexec_file "$1" "$build/tests/packages/WizardSetup-$2.msi" "${@:3}"
 }
-# A copy of the package of VERSION (this one unless given), under a package
-# code of its own, with an action that fails, deferred, at SEQUENCE when
-# CONDITION holds: the cmd of the package's own bitness, which any host that
-# runs the package runs.
-failing_copy() {  # failing_copy PACKAGE SEQUENCE CONDITION [VERSION]
-  local template source=$build/tests/packages/WizardSetup-${4:-$version}.msi
+guid() { tr a-z A-Z < /proc/sys/kernel/random/uuid; }
+# A copy of the package of VERSION under a package code of its own, changed
+# by each msibuild QUERY.
+package_copy() {  # package_copy PACKAGE VERSION QUERY...
+  local template source=$build/tests/packages/WizardSetup-$2.msi query queries=()
   template=$(msiinfo suminfo "$source" | sed -n 's/^Template: //p')
   cp "$source" "$1"
-  msibuild "$1" \
-    -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('FailHere', 3106, 'INSTALLDIR', '\"[$system_folder]cmd.exe\" /c exit 1')" \
-    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('FailHere', '$3', $2)" \
-    -s "WizardSetup that fails" WizardSetup "$template" "{$(cat /proc/sys/kernel/random/uuid)}"
+  for query in "${@:3}"; do queries+=(-q "$query"); done
+  msibuild "$1" "${queries[@]}" -s "A copy of WizardSetup" WizardSetup "$template" "{$(guid)}"
+}
+# A copy of the package of VERSION (this one unless given) with an action
+# that fails, deferred, at SEQUENCE when CONDITION holds: the cmd of the
+# package's own bitness, which any host that runs the package runs.
+failing_copy() {  # failing_copy PACKAGE SEQUENCE CONDITION [VERSION]
+  package_copy "$1" "${4:-$version}" \
+    "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('FailHere', 3106, 'INSTALLDIR', '\"[$system_folder]cmd.exe\" /c exit 1')" \
+    "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('FailHere', '$3', $2)"
+}
+# Another product made of this package, product code PRODUCT_CODE: its
+# component codes, other product and upgrade codes and name, and installed
+# per user unless its command line says ALLUSERS=1.
+stranger_copy() {  # stranger_copy PACKAGE PRODUCT_CODE
+  local set="UPDATE \`Property\` SET \`Value\`="
+  package_copy "$1" "$version" "$set'$2' WHERE \`Property\`='ProductCode'" \
+    "$set'{$(guid)}' WHERE \`Property\`='UpgradeCode'" \
+    "$set'Stranger' WHERE \`Property\`='ProductName'" \
+    "DELETE FROM \`Property\` WHERE \`Property\`='ALLUSERS'" \
+    "DELETE FROM \`Upgrade\` WHERE \`Attributes\`=1" "DELETE FROM \`Upgrade\` WHERE \`Attributes\`=2"
+}
+# Every property that the package searches for or copies into a folder, as
+# its tables say.
+searched_properties() {
+  local package=$build/tests/packages/WizardSetup-$version.msi
+  rows() { msiinfo export "$package" "$1" | tail -n +4 | tr -d '\r'; }
+  { rows AppSearch | cut -f1; rows Upgrade | cut -f7
+    rows CustomAction | awk -F '\t' '$3 == "INSTALLDIR" { print $4 }' | tr -d '[]'; } | sort -u
 }
 fails() { ! "$@"; }
 # The versions of WizardSetup that Windows Installer has registered.
@@ -316,7 +340,9 @@ registered() {
   local view
   for view in /reg:32 /reg:64; do
     wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s "$view" 2>/dev/null
-  done | tr -d '\r' | sed -n 's/^ *DisplayVersion *REG_SZ *//p' | tr '\n' ' '
+  done | tr -d '\r' | awk '/^HKEY/ { if (name == "WizardSetup") printf "%s ", version; name = version = "" }
+    $1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" { version = $3 }
+    END { if (name == "WizardSetup") printf "%s ", version }'
 }
 msi_state() {
   registered
@@ -352,12 +378,15 @@ record_tool_folder() {  # record_tool_folder kept|deleted|TEXT
   esac
 }
 # The product is installed in C:\FOLDER as the package VERSION packed it, and
-# in no other tool folder; with FOLDER -, nowhere, and not registered.
+# in no other tool folder; with FOLDER -, nowhere, and not registered. The
+# files of the same names that another owner keeps in C:\Elsewhere are
+# untouched.
 expect_product_in() {  # expect_product_in FOLDER|- VERSION
   local folder
-  for folder in Custom Other Elsewhere "$program_files/WizardSetup"; do
+  for folder in Custom Other "$program_files/WizardSetup"; do
     [ "$folder" = "$1" ] || check "no tool folder in C:\\$folder" absent "$WINEPREFIX/drive_c/$folder"
   done
+  check "another owner's files in C:\\Elsewhere untouched" diff -r "$WINEPREFIX/drive_c/Elsewhere" "$(packed_tool_dir "$version")"
   if [ "$1" = - ]; then
     check "no product registered" [ -z "$(registered)" ]
     expect_none_of_the_six
@@ -376,7 +405,7 @@ wine_scenarios() {
 
   scenario "MSI installs, upgrades in the folder it was given, refuses a downgrade and removes"
   tool_folder "Wizard Tools"
-  check "msiexec /i $version into $installed_windows succeeds" msiexec_package /i "$version" "INSTALLDIR=$installed_windows"
+  msi_ui=/qr check "msiexec /i $version into $installed_windows succeeds" msiexec_package /i "$version" "INSTALLDIR=$installed_windows"
   check "one product registered: $version" [ "$(registered)" = "$version " ]
   expect_msi_installed "$version"
   check "msiexec /i $next_version succeeds" msiexec_package /i "$next_version"
@@ -408,36 +437,83 @@ wine_scenarios() {
   check "msiexec /x succeeds without Visual Studio" msiexec_package /x "$version"
   check "tool folder removed without Visual Studio" absent "$installed"
 
-  # Each row acts on what the row before left, after the value that records
-  # the tool folder was kept, deleted, made relative or pointed elsewhere:
-  # an installation or upgrade goes where its command line says, else where
-  # the product is, and a repair or removal acts where the product is, with
-  # or without a UI sequence before it. The folders are below C:\.
-  scenario "MSI acts where the product is, whatever became of the folder it records"
-  local title=$current value ui operation package given expected arguments
-  while read -r value ui operation package given expected; do
-    current="$title ($value, $ui $operation of the $package version, given $given)"
-    record_tool_folder "$value"
+  # Each row acts on what the row before left, after a step that may keep
+  # or change the value that records the tool folder (deleted, made
+  # relative or pointed elsewhere) or delete the tool folder's exe, files or
+  # the folder itself: an installation or upgrade goes where its command
+  # line says, else where the product is, and a repair or removal acts where
+  # the product is, with or without a UI sequence before it, and whatever
+  # its command line gives. Another product made of the same components is
+  # installed per user throughout, and one per machine until a row removes
+  # it (stranger-gone: while it shares the components, removing ours keeps
+  # their files); another owner keeps files of the tool folder's names in
+  # C:\Elsewhere. Given "planted", the command line sets every property the
+  # package searches for or copies into a folder to C:\Planted\, and the
+  # upgrade search's to the product code installed per machine. Wine runs
+  # both sequences in one process, where what a UI sequence's costing
+  # resolved (the folders below the tool folder) would outlive the
+  # installer's own choice, which Windows' installer service makes afresh:
+  # the rows run copies of the packages without that costing, which at /qn
+  # are the packages themselves. The folders are below C:\.
+  scenario "MSI acts where the product is, whatever became of its folder or is given"
+  local title=$current before ui operation package given expected arguments property planted=()
+  local per_user=$scratch/per-user.msi per_machine=$scratch/per-machine.msi machine_code
+  machine_code="{$(guid)}"
+  stranger_copy "$per_user" "{$(guid)}"
+  stranger_copy "$per_machine" "$machine_code"
+  check "another product installs per user" msiexec_file /i "$per_user" 'INSTALLDIR=C:\users\u\tools\'
+  check "another product installs per machine" msiexec_file /i "$per_machine" ALLUSERS=1 'INSTALLDIR=C:\users\u\shared\'
+  cp -r "$(packed_tool_dir "$version")" "$WINEPREFIX/drive_c/Elsewhere"
+  for package in "$version" "$next_version"; do
+    package_copy "$scratch/split-$package.msi" "$package" \
+      "DELETE FROM \`InstallUISequence\` WHERE \`Action\`='CostInitialize'" \
+      "DELETE FROM \`InstallUISequence\` WHERE \`Action\`='FileCost'" \
+      "DELETE FROM \`InstallUISequence\` WHERE \`Action\`='CostFinalize'"
+  done
+  for property in $(searched_properties); do
+    case $property in
+      WIX_UPGRADE_DETECTED) planted+=("$property=$machine_code") ;;
+      *) planted+=("$property=C:\\Planted\\") ;;
+    esac
+  done
+  while read -r before ui operation package given expected; do
+    current="$title ($before, $ui $operation of the $package version, given $given)"
+    case $before in
+      exe-gone) rm "$installed/WizardSetup.exe" ;;
+      files-gone) find "$installed" -type f -delete ;;
+      folder-gone) rm -r "$installed" ;;
+      stranger-gone) check "the product installed per machine is removed" msiexec_file /x "$per_machine" ;;
+      *) record_tool_folder "$before" ;;
+    esac
     arguments=(/i "$version")
     [ "$package" = this ] || arguments[1]=$next_version
     [ "$operation" != repair ] || arguments+=(REINSTALL=ALL REINSTALLMODE=omus)
     [ "$operation" != remove ] || arguments[0]=/x
-    [ "$given" = - ] || arguments+=("INSTALLDIR=C:\\$given\\")
-    msi_ui=$ui check "msiexec ${arguments[*]} succeeds" msiexec_package "${arguments[@]}"
+    case $given in
+      -) ;;
+      planted) arguments+=("${planted[@]}") ;;
+      *) arguments+=("INSTALLDIR=C:\\$given\\") ;;
+    esac
+    [ "$expected" != default ] || expected=$program_files/WizardSetup
+    msi_ui=$ui check "msiexec ${arguments[*]} succeeds" msiexec_file "${arguments[0]}" "$scratch/split-${arguments[1]}.msi" "${arguments[@]:2}"
     expect_product_in "$expected" "${arguments[1]}"
   done <<'ROWS'
-kept            /qn install this Custom Custom
-deleted         /qr install next -      Custom
-C:\Elsewhere\   /qn repair  next -      Custom
-kept            /qn repair  next Other  Custom
-C:\Elsewhere\   /qn remove  next -      -
-kept            /qn install this Custom Custom
-Relative\       /qn install next -      Custom
-kept            /qr remove  next -      -
-kept            /qn install this Custom Custom
-kept            /qn install next Other  Other
-kept            /qn remove  next -      -
+kept            /qn install this planted   default
+folder-gone     /qn remove  this Elsewhere -
+stranger-gone   /qr install this Custom    Custom
+deleted         /qr install next -         Custom
+files-gone      /qn repair  next planted   Custom
+C:\Elsewhere\   /qn repair  next Other     Custom
+exe-gone        /qn remove  next Elsewhere -
+kept            /qn install this Custom    Custom
+Relative\       /qn install next -         Custom
+files-gone      /qr remove  next Elsewhere -
+kept            /qn install this Custom    Custom
+kept            /qn install next Other     Other
+kept            /qn remove  next -         -
 ROWS
+  current=$title
+  check "the product installed per user is removed" msiexec_file /x "$per_user"
 
   scenario "MSI rolls back an installation that fails after /install"
   tool_folder "$program_files/WizardSetup"

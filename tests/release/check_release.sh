@@ -115,38 +115,39 @@ check_msi() {  # check_msi MSI WIZARDS UPGRADE_CODE X64_WXS
   [ -z "$(rows MsiFileHash 2>/dev/null)" ] ||
     fail "$name hashes files, so an upgrade may leave one out: $(rows MsiFileHash)"
   # 3090: an installed exe run deferred, not impersonated, its status
-  # checked; 3154: the same with its status ignored; 3410: that as a
-  # rollback action; 3394: a rollback action running the exe in the Binary
-  # table, which must be WizardSetup.exe; 51: a property set.
-  [ "$(rows CustomAction | tr '\t\n' '  ')" = "CopyEveryFileOnUpgrade 51 REINSTALLMODE amus  InstallWizards 3090 WizardSetupExe /install  RollbackInstallWizards 3394 WizardSetupBinary /uninstall  RollbackUninstallWizards 3410 WizardSetupExe /install  SetInstallLocation 51 ARPINSTALLLOCATION [INSTALLDIR]  UninstallWizards 3154 WizardSetupExe /uninstall  UseInstalledToolFolder 51 INSTALLDIR [WIZARDSETUP_INSTALLED_FOLDER]  " ] ||
+  # checked; 3410: that as a rollback action with its status ignored; 3138
+  # and 3394: the exe in the Binary table, which must be WizardSetup.exe, run
+  # so, and as a rollback action; 51: a property set (emptied, with no
+  # text); 307: that in whichever sequence runs first.
+  [ "$(rows CustomAction | tr '\t\n' '  ')" = "ClearDowngradeFound 51 WIX_DOWNGRADE_DETECTED   ClearInstalledFolderFound 51 WIZARDSETUP_INSTALLED_FOLDER   ClearUpgradeFound 51 WIX_UPGRADE_DETECTED   ClearUpgradedFolderFound 51 WIZARDSETUP_UPGRADED_FOLDER   ClearVisualStudioFound 51 VISUALSTUDIO8   CopyEveryFileOnUpgrade 51 REINSTALLMODE amus  InstallWizards 3090 WizardSetupExe /install  RollbackInstallWizards 3394 WizardSetupBinary /uninstall  RollbackUninstallWizards 3410 WizardSetupExe /install  SaveGivenToolFolder 307 WIZARDSETUP_GIVEN_FOLDER [INSTALLDIR]  SetInstallLocation 51 ARPINSTALLLOCATION [INSTALLDIR]  UninstallWizards 3138 WizardSetupBinary /uninstall  UseGivenToolFolder 51 INSTALLDIR [WIZARDSETUP_GIVEN_FOLDER]  UseInstalledToolFolder 51 INSTALLDIR [WIZARDSETUP_INSTALLED_FOLDER]  UseUpgradedToolFolder 51 INSTALLDIR [WIZARDSETUP_UPGRADED_FOLDER]  " ] ||
     fail "$name's custom actions: $(rows CustomAction)"
   msiinfo extract "$msi" Binary.WizardSetupBinary > "$scratch/binary.exe"
   cmp -s "$scratch/binary.exe" "$exe" || fail "$name's Binary table does not hold WizardSetup.exe"
   order() {  # order SEQUENCE: the actions that matter, with their conditions
     rows "$1" | sort -t "$tab" -k3n | cut -f1,2 |
-      grep -E '^(FindRelatedProducts|AppSearch|UseInstalledToolFolder|CopyEveryFileOnUpgrade|LaunchConditions|CostFinalize|SetInstallLocation|InstallValidate|RemoveExistingProducts|InstallInitialize|RollbackUninstallWizards|UninstallWizards|RemoveFiles|InstallFiles|RollbackInstallWizards|InstallWizards|InstallFinalize|ExecuteAction)\b' |
+      grep -E '^(Clear[A-Za-z]*Found|FindRelatedProducts|AppSearch|[A-Za-z]*ToolFolder|CopyEveryFileOnUpgrade|LaunchConditions|CostInitialize|FileCost|CostFinalize|SetInstallLocation|InstallValidate|RemoveExistingProducts|InstallInitialize|RollbackUninstallWizards|UninstallWizards|RemoveFiles|InstallFiles|RollbackInstallWizards|InstallWizards|InstallFinalize|ExecuteAction)\b' |
       tr '\t\n' ' ;'
   }
-  # The folder is decided, and an upgrade told to copy every file, before
-  # costing and by the execute sequence alone; a UI sequence only finds
-  # related products and hands over.
-  [ "$(order InstallExecuteSequence)" = 'FindRelatedProducts ;AppSearch ;UseInstalledToolFolder WIZARDSETUP_INSTALLED_FOLDER AND (Installed OR NOT INSTALLDIR);CopyEveryFileOnUpgrade WIX_UPGRADE_DETECTED AND NOT Installed;LaunchConditions ;CostFinalize ;SetInstallLocation ;InstallValidate ;InstallInitialize ;RemoveExistingProducts ;RollbackUninstallWizards REMOVE="ALL";UninstallWizards REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE;RemoveFiles ;InstallFiles ;RollbackInstallWizards NOT Installed AND NOT REMOVE AND NOT WIX_UPGRADE_DETECTED;InstallWizards NOT REMOVE;InstallFinalize ;' ] &&
-    [ "$(order InstallUISequence)" = 'FindRelatedProducts ;ExecuteAction ;' ] ||
+  # The searched properties are emptied before the searches; the folder is
+  # decided, from exactly one of three, and an upgrade told to copy every
+  # file, before costing and by the execute sequence alone; a UI sequence
+  # keeps the command line's folder aside, costs and hands over.
+  [ "$(order InstallExecuteSequence)" = 'ClearUpgradeFound ;ClearDowngradeFound ;ClearVisualStudioFound ;ClearInstalledFolderFound ;ClearUpgradedFolderFound ;FindRelatedProducts ;AppSearch ;SaveGivenToolFolder ;UseGivenToolFolder NOT Installed AND (WIZARDSETUP_GIVEN_FOLDER OR NOT WIX_UPGRADE_DETECTED);UseInstalledToolFolder Installed;UseUpgradedToolFolder NOT Installed AND WIX_UPGRADE_DETECTED AND NOT WIZARDSETUP_GIVEN_FOLDER;CopyEveryFileOnUpgrade WIX_UPGRADE_DETECTED AND NOT Installed;LaunchConditions ;CostInitialize ;FileCost ;CostFinalize ;SetInstallLocation ;InstallValidate ;InstallInitialize ;RemoveExistingProducts ;RollbackUninstallWizards REMOVE="ALL";UninstallWizards REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE;RemoveFiles ;InstallFiles ;RollbackInstallWizards NOT Installed AND NOT REMOVE AND NOT WIX_UPGRADE_DETECTED;InstallWizards NOT REMOVE;InstallFinalize ;' ] &&
+    [ "$(order InstallUISequence)" = 'SaveGivenToolFolder ;CostInitialize ;FileCost ;CostFinalize ;ExecuteAction ;' ] ||
     fail "$name's installation runs: $(order InstallExecuteSequence) and with a UI first: $(order InstallUISequence)"
   # An upgrade removes the older version first thing inside its own
   # transaction, so that a failure puts it back.
   [ "$(rows InstallExecuteSequence | sort -t "$tab" -k3n | cut -f1 | grep -x -A 1 InstallInitialize | tr '\n' ' ')" = "InstallInitialize RemoveExistingProducts " ] ||
     fail "$name does not remove an older version right after InstallInitialize"
   # Visual Studio 8.0's InstallDir, read raw (2) in the 32-bit view, must be
-  # there for a first installation; an installed tool folder is the folder
-  # of any of its files that Windows Installer has (a file key path, 1).
-  local tool_folder_searches
-  tool_folder_searches=$(rows Component | awk -F "$tab" '$3 == "INSTALLDIR" && $4 % 8 < 4 { print "Installed" $1 "\t" $2 "\t1" }' | LC_ALL=C sort)
-  [ "$(rows RegLocator | tr '\t\n' '  ')" = 'VisualStudio8InstallDir 2 SOFTWARE\Microsoft\VisualStudio\8.0 InstallDir 2 ' ] &&
-    [ "$(rows CompLocator)" = "$tool_folder_searches" ] &&
-    [ "$(rows AppSearch | cut -f1 | uniq -c | tr -s ' \n' '  ')" = " 1 VISUALSTUDIO8 $(grep -c '' <<< "$tool_folder_searches") WIZARDSETUP_INSTALLED_FOLDER " ] &&
+  # there for a first installation; the installed tool folder is the one
+  # Windows Installer recorded for this product, or for the older version an
+  # upgrade found, read as recorded; nothing else is searched for.
+  local uninstall='SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
+  [ "$(rows RegLocator | tr '\t\n' '  ')" = "InstalledToolFolder 2 $uninstall\\[ProductCode] InstallLocation 2 UpgradedToolFolder 2 $uninstall\\[WIX_UPGRADE_DETECTED] InstallLocation 2 VisualStudio8InstallDir 2 SOFTWARE\\Microsoft\\VisualStudio\\8.0 InstallDir 2 " ] &&
+    [ "$(rows AppSearch | tr '\t\n' '  ')" = 'VISUALSTUDIO8 VisualStudio8InstallDir WIZARDSETUP_INSTALLED_FOLDER InstalledToolFolder WIZARDSETUP_UPGRADED_FOLDER UpgradedToolFolder ' ] &&
     rows LaunchCondition | grep -q "^Installed OR VISUALSTUDIO8${tab}WizardSetup needs Visual Studio 8.0" ||
-    fail "$name does not require Visual Studio 8.0, or find its tool folder: $(rows RegLocator) $(rows CompLocator) $(rows AppSearch) $(rows LaunchCondition)"
+    fail "$name does not require Visual Studio 8.0, or find its tool folder: $(rows RegLocator) $(rows AppSearch) $(rows LaunchCondition)"
   rows Property | grep -qx "ARPNOMODIFY${tab}1" && ! rows Property | grep -q '^ARPNOREPAIR' ||
     fail "$name offers Change, or no Repair"
   # Older versions are upgraded, newer ones refuse the installation.

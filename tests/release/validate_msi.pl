@@ -2,12 +2,14 @@
 # Holds a package to the rules that Windows Installer's validation checks in
 # its tables, as read back with msiinfo: every column of every table has its
 # row in _Validation, and every value keeps it (null, range, set,
-# category, foreign key); no table is empty; every property that the UI
-# sequence sets is secure, and no secure property decides a folder or a
-# program; no property that binds every later operation of the product is
-# set in the package, and one set at run time comes before costing; the
-# WizardSetup.exe packed carries the package's version. Prints a line for
-# each fault, and one for each package that keeps every rule.
+# category, foreign key); no table is empty; every sequence holds the
+# actions it must; no secure property, and none that a component search
+# finds, decides a folder or a program, and every other property that the
+# UI sequence sets is secure; no property that binds every later operation
+# of the product is set in the package, and one set at run time comes
+# before costing; the WizardSetup.exe packed carries the package's version.
+# Prints a line for each fault, and one for each package that keeps every
+# rule.
 #
 #   validate_msi.pl PACKAGE.msi|FOLDER...   a folder: every MSI in it
 use strict;
@@ -159,21 +161,10 @@ sub validate {
   my @actions = map { [$_->[0], $_->[1] & 63, @$_[2, 3]] } @{$tables{CustomAction}{rows} // []};
   fault("$_->[0] is set by AppSearch but not public (ICE52)") for grep { $_->[0] =~ /[a-z]/ } @{$tables{AppSearch}{rows} // []};
 
-  # What the UI sequence sets reaches the execute sequence of an installation
-  # elevated for a standard user only when it is secure (the upgrade
-  # search's finds, below); a folder the execute sequence resolves itself.
-  my @from_ui = (
-    ($ui{AppSearch} ? map { $_->[0] } @{$tables{AppSearch}{rows} // []} : ()),
-    map { $_->[2] } grep { $ui{$_->[0]} && $_->[1] == 51 } @actions);
-  fault("$_ is set in the UI sequence but not secure, so an elevated installation loses it")
-    for grep { !$secure{$_} && !$folder{$_} } @from_ui;
-  # An upgrade search's finds reach RemoveExistingProducts only so (ICE61).
-  fault("$_->[6] is set by an upgrade search but not secure")
-    for grep { !$secure{$_->[6]} } @{$tables{Upgrade}{rows} // []};
-
-  # And so a secure property is one that a standard user may set: none may
-  # name a folder or a program that an action runs, nor what a property or
-  # folder action (51, 35) sets such a one to, at any remove.
+  # A secure property is one that a standard user may set in an installation
+  # elevated for them: none may name a folder or a program that an action
+  # runs, nor what a property or folder action (51, 35) sets such a one to,
+  # at any remove.
   my %decides = %folder;
   for (@actions) {
     $decides{$_->[2]} = 1 if $_->[1] == 50;
@@ -186,6 +177,33 @@ sub validate {
     }
   }
   fault("$_ is secure, and so open to a standard user, but decides a folder or a program") for grep { $decides{$_} } sort keys %secure;
+
+  # What else the UI sequence sets reaches such an installation's execute
+  # sequence only when it is secure; a folder that sequence decides itself.
+  my @from_ui = (
+    ($ui{AppSearch} ? map { $_->[0] } @{$tables{AppSearch}{rows} // []} : ()),
+    map { $_->[2] } grep { $ui{$_->[0]} && $_->[1] == 51 } @actions);
+  fault("$_ is set in the UI sequence but not secure, so an elevated installation loses it")
+    for grep { !$secure{$_} && !$decides{$_} } @from_ui;
+  # An upgrade search's finds reach RemoveExistingProducts only so (ICE61).
+  fault("$_->[6] is set by an upgrade search but not secure")
+    for grep { !$secure{$_->[6]} } @{$tables{Upgrade}{rows} // []};
+  # A component search names no product, so another product's registration,
+  # a standard user's own among them, may answer it.
+  my %by_component = map { $_->[0] => 1 } @{$tables{CompLocator}{rows} // []};
+  fault("$_->[0] decides a folder or a program from a component search")
+    for grep { $by_component{$_->[1]} && $decides{$_->[0]} } @{$tables{AppSearch}{rows} // []};
+
+  # The actions each sequence must hold (ICE26).
+  my @ui_costing = qw(CostInitialize FileCost CostFinalize);
+  my %required = (
+    (map { $_ => [@ui_costing, 'ExecuteAction'] } qw(InstallUISequence AdminUISequence)),
+    map { $_ => [@ui_costing, qw(InstallValidate InstallInitialize InstallFinalize)] }
+      qw(InstallExecuteSequence AdminExecuteSequence));
+  for my $sequence (sort keys %required) {
+    my %has = map { $_->[0] => 1 } @{$tables{$sequence}{rows} // []};
+    fault("$_ is required in $sequence (ICE26)") for grep { !$has{$_} } @{$required{$sequence}};
+  }
 
   # A REINSTALLMODE set at run time counts only for the costing after it.
   for my $action (map { $_->[0] } grep { $_->[1] == 51 && $_->[2] eq 'REINSTALLMODE' } @actions) {
