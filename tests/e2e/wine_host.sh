@@ -67,7 +67,9 @@ i386_missing() {
   elif ! i386_kernel; then
     echo "$i386_kernel_says"
   elif [ -s "$wine32_note" ]; then
-    echo "wine32:i386 cannot be installed here: $(cat "$wine32_note") (remembered in $wine32_note: remove it to try again)"
+    local reason
+    reason=$(cat "$wine32_note" 2>/dev/null) || reason="a reason this user may not read"
+    echo "wine32:i386 cannot be installed here: $reason (remembered in $wine32_note: remove it to try again)"
   elif [ ! -e "$wine32_loader" ]; then
     echo "the i386 Wine (wine32:i386) is not installed: scripts/install-deps all installs it"
   else

@@ -4,8 +4,9 @@
 # held too long; stops at once without root or a sudo that needs no prompt;
 # keeps DEBIAN_FRONTEND across sudo; where wine32:i386 cannot be installed
 # says why once, and tries no more only where a later run would fail too,
-# remembering that whole or not at all; says what stopped apt-get; and
-# leaves the architectures as it found them whichever way it stops.
+# remembering that whole or not at all, for every user to read; says what
+# stopped apt-get, naming a signal only where one did; and leaves the
+# architectures as it found them whichever way it stops.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../e2e/wine_host.sh
@@ -31,6 +32,7 @@ if [ "$locked" -gt 0 ]; then
   echo $((locked - 1)) > "$FAKE/locked"
   echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 42 (unattended-upgr)"; exit 100
 fi
+[ ! -s "$FAKE/status" ] || exit "$(cat "$FAKE/status")"
 [ ! -e "$FAKE/interrupt" ] || [[ " $* " != *" install "* ]] || kill -INT "$PPID" $$
 [ ! -e "$FAKE/killed" ] || [[ " $* " != *" install "* ]] || kill -KILL $$
 while read -r package said; do
@@ -71,6 +73,12 @@ ran() {
     { [ -z "${3:-}" ] || { [ "$(grep -c '' "$FAKE/out")" -eq 1 ] && grep -q -- "$3" "$FAKE/out"; }; }
 }
 said() { grep -q "$1" "$FAKE/out"; }
+# Why the 32-bit exe is not run, as the user nobody's suite says it.
+quoted_as_nobody() {  # quoted_as_nobody REASON
+  chmod o+x "$work" "$FAKE"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env WIZARDSETUP_STATE_DIR="$state" \
+    bash -c 'source "$1" && i386_missing' quote "$here/../e2e/wine_host.sh" | grep -qF "cannot be installed here: $1"
+}
 
 machine locked strace 2 sudo
 FAKE_UID=1000 WIZARDSETUP_LOCK_WAIT=10 install_deps native
@@ -92,20 +100,30 @@ check "no root and no sudo stops it at once, in one line" ran 1 0 'not root and 
 machine prompting strace 0 sudo true
 FAKE_UID=1000 install_deps native
 check "a sudo that would prompt stops it at once, in one line" ran 1 0 'needs root.*(sudo: a password is required)'
+machine exits-255 strace 0
+echo 255 > "$FAKE/status"
+FAKE_UID=0 install_deps native
+check "an apt-get exiting 255 is said not to have run, in one line" ran 1 1 'apt-get did not run (status 255)'
 
 if i386_kernel; then
   # A failure a later run would meet again is neither tried nor said again;
   # one that may pass is, and so is any after an index that failed to
   # download (INDEX, else -), which may hold what was missing.
+  # Run through sudo, a remembered reason is readable by every user, and
+  # the suites that another one runs quote it.
   while read -r verdict calls next_calls next_lines index failure; do
-    machine "wine32-$verdict-$calls" wine32:i386 0
+    machine "wine32-$verdict-$calls" wine32:i386 0 sudo
     echo "wine32:i386 $failure" > "$FAKE/fails"
     [ "$index" = - ] || echo "update W: Failed to fetch $index  File has unexpected size" >> "$FAKE/fails"
-    FAKE_UID=0 install_deps all
+    FAKE_UID=1000 install_deps all
     check "wine32:i386 failing with '$failure' is no failure" ran 0 "$calls"
     check "wine32:i386 failing with '$failure' is said so" said "$verdict.*$failure"
     check "the i386 architecture added for it is removed" [ ! -s "$FAKE/arches" ]
-    FAKE_UID=0 install_deps all
+    if [ -e "$state/wine32-not-installable" ]; then
+      check "the reason is remembered for every user to read" [ "$(stat -c %a "$state/wine32-not-installable")" = 644 ]
+      [ "$(id -u)" -ne 0 ] || check "another user's suite quotes the reason" quoted_as_nobody "$failure"
+    fi
+    FAKE_UID=1000 install_deps all
     check "wine32:i386 failing with '$failure' is tried again only if it may pass" ran 0 "$next_calls"
     check "wine32:i386 failing with '$failure' is said again only if tried" [ "$(grep -c '' "$FAKE/out")" -eq "$next_lines" ]
   done <<'FAILURES'
